@@ -177,19 +177,21 @@ TEST_F(SyncMessagesTest, ServerNotReachedIsSaidPlainlyWithLibpqsWordsUnderDetail
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
 }
 
+// Sync's first ask for an address: one with a password is refused under "Team server" and shown
+// again without it; none given, nothing is synced and nothing said.
 TEST_F(SyncMessagesTest, AddressWithAPasswordIsShownAgainWithoutIt) {
+    ::unsetenv("QUELLMARK_SERVER");
     test::RecordingUi ui;
     std::vector<QString> offered; // what the address box showed, one an opening
     TeamSyncActions actions;
     actions.ui = &ui;
     actions.edit_server = [&](QWidget*, const QString& current) {
         offered.push_back(current);
-        return offered.size() == 1
-                   ? std::optional<QString>("postgresql://anna:s3cret@db.example.com/quellmark")
-                   : std::nullopt;
+        return std::optional<QString>(
+            offered.size() == 1 ? "postgresql://anna:s3cret@db.example.com/quellmark" : "");
     };
-    EXPECT_FALSE(
-        TeamSyncFlow(metrics, path("laptop.sqlite"), std::move(actions)).editServer(nullptr));
+    actions.waiting = [](WaitDialog&) { ADD_FAILURE() << "no sync without a server"; };
+    TeamSyncFlow(metrics, path("laptop.sqlite"), std::move(actions)).run(nullptr);
     EXPECT_EQ(offered, (std::vector<QString>{"", "postgresql://anna@db.example.com/quellmark"}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Team server");
